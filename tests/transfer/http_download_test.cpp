@@ -1,0 +1,253 @@
+// HTTP download against real servers: every outcome the operation knows,
+// from a clean file to a dropped connection.
+#include "event_recorder.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace fetchly;
+using namespace fetchly::test;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HttpDownloadTest : public ::testing::Test {
+protected:
+    HttpPeer peer;
+    TempDir dir;
+    TFetchEngine engine;
+    EventRecorder rec{engine};
+
+    void SetUp() override { engine.StallTimeout = std::chrono::seconds(1); }
+
+    // Downloads one URL into dir (or `targetDir`); returns the item afterwards.
+    TFetchItem fetch(const std::string &url, const std::string &targetDir = "\x01",
+                     const std::string &name = "")
+    {
+        TFetchItem item;
+        item.URL = url;
+        item.TargetDir = targetDir == "\x01" ? dir.str() : targetDir;
+        item.TargetFilename = name;
+        engine.Items.Clear();
+        engine.Items.Add(item);
+        EXPECT_TRUE(runAndWait(engine));
+        return engine.Items.Get(0);
+    }
+    std::string file(const std::string &name) const { return readFile(dir.path() / name); }
+    Lines progress() const { return rec.progress(); }
+};
+
+// Progress lines (fileidx Ext size totsize) grow by at most 4096 bytes.
+void expectChunked(const Lines &lines, long long total)
+{
+    long long last = 0;
+    for (const auto &l : lines) {
+        long long size = 0, tot = 0;
+        ASSERT_EQ(std::sscanf(l.c_str(), "%*d %*d %lld %lld", &size, &tot), 2) << l;
+        EXPECT_EQ(tot, total) << l;
+        EXPECT_GE(size, last);
+        EXPECT_LE(size - last, 4096);
+        last = size;
+    }
+}
+
+} // namespace
+
+TEST_F(HttpDownloadTest, FileWithLengthArrivesWholeInChunks)
+{
+    const auto item = fetch(peer.url("/file/100000"));
+    EXPECT_TRUE(item.Done);
+    EXPECT_EQ(file("100000"), httpPattern(100000));
+    EXPECT_EQ(rec.events(), (Lines{"FileStart 0 0", "FileDone 0 0", "CopyDone"}));
+    expectChunked(progress(), 100000);
+    EXPECT_GE(progress().size(), 100000u / 4096 + 1);
+    EXPECT_EQ(progress().back(), "1 0 100000 100000");
+    // Agent and no-cache headers went out.
+    const auto log = peer.requestsLog();
+    EXPECT_NE(log.find("User-Agent: Fetchly\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cache-Control: no-cache\n"), std::string::npos);
+    EXPECT_NE(log.find("Pragma: no-cache\n"), std::string::npos);
+}
+
+TEST_F(HttpDownloadTest, NoContentLengthGivesTotalZero)
+{
+    const auto item = fetch(peer.url("/nolength/50000"));
+    EXPECT_TRUE(item.Done);
+    EXPECT_EQ(file("50000"), httpPattern(50000));
+    expectChunked(progress(), 0);
+    EXPECT_EQ(progress().back(), "1 0 50000 0");
+    // The bar stays, the label shows the count alone.
+    EXPECT_EQ(engine.Progress().Snapshot().ProgressLabel, "Progress : 50.00 Kb");
+}
+
+TEST_F(HttpDownloadTest, ErrorStatusesAreReportedAndCreateNoFile)
+{
+    for (int status : {404, 500, 403}) {
+        SCOPED_TRACE(status);
+        const std::string code = std::to_string(status);
+        const auto item = fetch(peer.url("/status/" + code));
+        EXPECT_FALSE(item.Done);
+        EXPECT_FALSE(fs::exists(dir.path() / code));
+        const Lines events = rec.events();
+        const Lines tail(events.end() - 4, events.end());
+        EXPECT_EQ(tail, (Lines{"Error " + code, "ErrorInfo " + code + " Returned http error code " + code,
+                               "FileDone 0 0", "CopyDone"}));
+    }
+}
+
+TEST_F(HttpDownloadTest, RedirectsAreFollowedAndLoopsEndAsAnError)
+{
+    auto item = fetch(peer.url("/redirect/3"), dir.str(), "target.bin");
+    EXPECT_TRUE(item.Done);
+    EXPECT_EQ(file("target.bin"), httpPattern(1000));
+
+    item = fetch(peer.url("/loop"));
+    EXPECT_FALSE(item.Done);
+    EXPECT_FALSE(fs::exists(dir.path() / "loop"));
+    const Lines events = rec.events();
+    EXPECT_EQ(Lines(events.end() - 4, events.end() - 2),
+              (Lines{"Error 302", "ErrorInfo 302 Returned http error code 302"}));
+    // At most 10 redirects were followed: 11 requests for /loop.
+    const auto log = peer.requestsLog();
+    std::size_t loops = 0;
+    for (auto p = log.find("GET /loop "); p != std::string::npos; p = log.find("GET /loop ", p + 1))
+        ++loops;
+    EXPECT_EQ(loops, 11u);
+}
+
+TEST_F(HttpDownloadTest, EmptyBodyIsASuccessWithAnEmptyFile)
+{
+    const auto item = fetch(peer.url("/empty"));
+    EXPECT_TRUE(item.Done);
+    ASSERT_TRUE(fs::exists(dir.path() / "empty"));
+    EXPECT_EQ(fs::file_size(dir.path() / "empty"), 0u);
+    EXPECT_EQ(progress(), Lines{"1 0 0 0"});
+}
+
+TEST_F(HttpDownloadTest, StallFailsAfterTheLimitAndKeepsThePartialFile)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto item = fetch(peer.url("/stall/6000"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(file("6000"), httpPattern(6000));
+    const Lines events = rec.events();
+    EXPECT_EQ(Lines(events.begin() + 1, events.begin() + 3),
+              (Lines{"Error 28", "ErrorInfo 28 Timeout was reached"}));
+}
+
+TEST_F(HttpDownloadTest, ServerThatNeverAnswersIsNotFound)
+{
+    const auto item = fetch(peer.url("/silent"));
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "URLNotFound " + peer.url("/silent"), "FileDone 0 0", "CopyDone"}));
+}
+
+TEST_F(HttpDownloadTest, DroppedConnectionIsAFailureAndKeepsThePartialFile)
+{
+    const auto item = fetch(peer.url("/drop/7000"));
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(file("7000"), httpPattern(7000));
+    const Lines events = rec.events();
+    EXPECT_EQ(Lines(events.begin() + 1, events.begin() + 3),
+              (Lines{"Error 18", "ErrorInfo 18 Transferred a partial file"}));
+}
+
+TEST_F(HttpDownloadTest, NoServerMeansURLNotFound)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/a.zip";
+    const auto item = fetch(url);
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(rec.events(), (Lines{"FileStart 0 0", "URLNotFound " + url, "FileDone 0 0", "CopyDone"}));
+    // A password written in the URL is masked in the event.
+    fetch("http://user:secret@127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/b.zip");
+    EXPECT_NE(rec.events().at(5).find("user:***@"), std::string::npos) << rec.events().at(5);
+}
+
+TEST_F(HttpDownloadTest, OverwriteIsAskedAndARefusalSkipsTheItem)
+{
+    dir.write("100", "old");
+    rec.allowOverwrite = false;
+    auto item = fetch(peer.url("/file/100"));
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(file("100"), "old");
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "OverWrite " + dir.str() + "/100 asked", "FileDone 0 0", "CopyDone"}));
+    rec.allowOverwrite = true;
+    item = fetch(peer.url("/file/100"));
+    EXPECT_TRUE(item.Done);
+    EXPECT_EQ(file("100"), httpPattern(100));
+}
+
+TEST_F(HttpDownloadTest, TargetThatCannotBeCreatedIsCode3)
+{
+    dir.write("blocker", "x");
+    // The target directory is a file.
+    fetch(peer.url("/file/10"), dir.str() + "/blocker/sub");
+    EXPECT_EQ(rec.events().at(1), "Error 3");
+    EXPECT_EQ(rec.events().at(2), "ErrorInfo 3 Cannot create file " + dir.str() + "/blocker/sub/10");
+    // A URL ending in a slash names no file.
+    fetch(peer.url("/status/200/"));
+    EXPECT_EQ(rec.events().at(6), "Error 3");
+    EXPECT_EQ(rec.events().at(7), "ErrorInfo 3 Cannot create file " + dir.str() + "/");
+}
+
+TEST_F(HttpDownloadTest, EmptyTargetDirectoryIsCode3AndTheRunGoesOn)
+{
+    engine.Items.Add(TFetchItem{0, peer.url("/file/10"), "", ""});
+    engine.Items.Add(TFetchItem{1, peer.url("/file/20"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_EQ(rec.events(), (Lines{"FileStart 0 0", "Error 3", "ErrorInfo 3 Cannot create file 10",
+                                   "FileDone 0 0", "FileStart 1 1", "FileDone 1 1", "CopyDone"}));
+    EXPECT_FALSE(fs::exists("10"));
+}
+
+TEST_F(HttpDownloadTest, MissingTargetDirectoriesAreCreated)
+{
+    const auto item = fetch(peer.url("/file/10"), dir.str() + "/a/b/c", "x.bin");
+    EXPECT_TRUE(item.Done);
+    EXPECT_EQ(file("a/b/c/x.bin"), httpPattern(10));
+    EXPECT_EQ(engine.CurrentTarget(), dir.str() + "/a/b/c/x.bin");
+}
+
+TEST_F(HttpDownloadTest, LocalWriteErrorIsCode5)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_FAIL() << "/dev/full is needed for the disk-full case";
+    const auto item = fetch(peer.url("/file/10000"), "/dev", "full");
+    EXPECT_FALSE(item.Done);
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "OverWrite /dev/full asked", "Error 5",
+                     "ErrorInfo 5 Error writing to destination file /dev/full", "FileDone 0 0", "CopyDone"}));
+}
+
+TEST(HttpDownloadNginx, PlainAndChunkedFilesArriveWhole)
+{
+    NginxServer nginx;
+    TempDir dir;
+    const std::string data = httpPattern(300000);
+    {
+        std::ofstream(nginx.root() / "big.bin", std::ios::binary) << data;
+        std::ofstream(nginx.root() / "chunked" / "big.txt", std::ios::binary) << data;
+    }
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    engine.Items.Add(TFetchItem{0, nginx.url("/big.bin"), dir.str(), ""});
+    engine.Items.Add(TFetchItem{1, nginx.url("/chunked/big.txt"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "FileDone 0 0", "FileStart 1 1", "FileDone 1 1", "CopyDone"}));
+    EXPECT_EQ(readFile(dir.path() / "big.bin"), data);
+    EXPECT_EQ(readFile(dir.path() / "big.txt"), data);
+    const Lines p = rec.progress();
+    EXPECT_EQ(p.back(), "2 1 300000 0");
+    EXPECT_NE(std::find(p.begin(), p.end(), "1 0 300000 300000"), p.end());
+}
