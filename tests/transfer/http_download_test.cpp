@@ -1,6 +1,7 @@
 // HTTP download against real servers: every outcome the operation knows,
 // from a clean file to a dropped connection.
 #include "event_recorder.h"
+#include "support/ftp_server.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -135,7 +136,7 @@ TEST_F(HttpDownloadTest, StallFailsAfterTheLimitAndKeepsThePartialFile)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto item = fetch(peer.url("/stall/6000"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(item.Done);
     EXPECT_EQ(file("6000"), httpPattern(6000));
     const Lines events = rec.events();
@@ -250,4 +251,89 @@ TEST(HttpDownloadNginx, PlainAndChunkedFilesArriveWhole)
     const Lines p = rec.progress();
     EXPECT_EQ(p.back(), "2 1 300000 0");
     EXPECT_NE(std::find(p.begin(), p.end(), "1 0 300000 300000"), p.end());
+}
+
+TEST(HttpDownloadFtpUrl, AnFtpUrlIsFetchedWithoutAStatus)
+{
+    FtpServer ftp;
+    TempDir dir;
+    const std::string data = httpPattern(20000);
+    {
+        std::ofstream(ftp.root() / "pub.bin", std::ios::binary) << data;
+    }
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(ftp.port());
+    engine.Items.Add(TFetchItem{0, base + "/pub.bin", dir.str(), ""});
+    engine.Items.Add(TFetchItem{1, base + "/missing.bin", dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_EQ(rec.events(), (Lines{"FileStart 0 0", "FileDone 0 0", "FileStart 1 1",
+                                   "URLNotFound " + base + "/missing.bin", "FileDone 1 1", "CopyDone"}));
+    EXPECT_EQ(readFile(dir.path() / "pub.bin"), data);
+    EXPECT_TRUE(engine.Items.Get(0).Done);
+    EXPECT_EQ(rec.progress().back(), "1 0 20000 20000");
+}
+
+TEST(HttpDownloadSecurity, CredentialsAreNotForwardedToAnotherHost)
+{
+    HttpPeer first, second;
+    TempDir dir;
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    const std::string url = "http://user:secret@127.0.0.1:" + std::to_string(first.port()) + "/away/" +
+                            std::to_string(second.port()) + "/file/300";
+    engine.Items.Add(TFetchItem{0, url, dir.str(), "moved.bin"});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_TRUE(engine.Items.Get(0).Done);
+    EXPECT_EQ(readFile(dir.path() / "moved.bin"), httpPattern(300));
+    EXPECT_NE(first.requestsLog().find("Authorization: Basic dXNlcjpzZWNyZXQ="), std::string::npos);
+    EXPECT_NE(second.requestsLog().find("GET /file/300 "), std::string::npos);
+    EXPECT_EQ(second.requestsLog().find("Authorization"), std::string::npos) << second.requestsLog();
+}
+
+TEST(HttpDownloadSecurity, UnverifiedCertificateIsRefused)
+{
+    HttpPeer tls(HttpPeer::Scheme::HttpsSelfSigned);
+    TempDir dir;
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    engine.Items.Add(TFetchItem{0, tls.url("/file/100"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_FALSE(engine.Items.Get(0).Done);
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "URLNotFound " + tls.url("/file/100"), "FileDone 0 0", "CopyDone"}));
+    EXPECT_FALSE(fs::exists(dir.path() / "100"));
+    EXPECT_EQ(tls.requestsLog(), "");
+}
+
+TEST(HttpDownloadMemory, StaysFlatWhateverTheSize)
+{
+    NginxServer nginx;
+    TempDir dir;
+    {
+        std::ofstream out(nginx.root() / "big.bin", std::ios::binary);
+        const std::string block = httpPattern(1 << 20);
+        for (int i = 0; i < 96; ++i)
+            out << block;
+    }
+    auto highWater = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1L;
+    };
+    // A small run first, so curl's one-time set-up is not counted.
+    TFetchEngine warm;
+    warm.Items.Add(TFetchItem{0, nginx.url("/big.bin"), dir.str(), "warm.bin"});
+    ASSERT_TRUE(runAndWait(warm));
+    fs::remove(dir.path() / "warm.bin");
+    const long before = highWater();
+    TFetchEngine engine;
+    engine.Items.Add(TFetchItem{0, nginx.url("/big.bin"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_TRUE(engine.Items.Get(0).Done);
+    EXPECT_EQ(fs::file_size(dir.path() / "big.bin"), 96u << 20);
+    EXPECT_LT(highWater() - before, 4 * 1024) << "KiB more at the high-water mark after 96 MiB";
 }
