@@ -273,3 +273,67 @@ TEST(HttpDownloadFtpUrl, AnFtpUrlIsFetchedWithoutAStatus)
     EXPECT_TRUE(engine.Items.Get(0).Done);
     EXPECT_EQ(rec.progress().back(), "1 0 20000 20000");
 }
+
+TEST(HttpDownloadSecurity, CredentialsAreNotForwardedToAnotherHost)
+{
+    HttpPeer first, second;
+    TempDir dir;
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    const std::string url = "http://user:secret@127.0.0.1:" + std::to_string(first.port()) + "/away/" +
+                            std::to_string(second.port()) + "/file/300";
+    engine.Items.Add(TFetchItem{0, url, dir.str(), "moved.bin"});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_TRUE(engine.Items.Get(0).Done);
+    EXPECT_EQ(readFile(dir.path() / "moved.bin"), httpPattern(300));
+    EXPECT_NE(first.requestsLog().find("Authorization: Basic dXNlcjpzZWNyZXQ="), std::string::npos);
+    EXPECT_NE(second.requestsLog().find("GET /file/300 "), std::string::npos);
+    EXPECT_EQ(second.requestsLog().find("Authorization"), std::string::npos) << second.requestsLog();
+}
+
+TEST(HttpDownloadSecurity, UnverifiedCertificateIsRefused)
+{
+    HttpPeer tls(HttpPeer::Scheme::HttpsSelfSigned);
+    TempDir dir;
+    TFetchEngine engine;
+    EventRecorder rec(engine);
+    engine.Items.Add(TFetchItem{0, tls.url("/file/100"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_FALSE(engine.Items.Get(0).Done);
+    EXPECT_EQ(rec.events(),
+              (Lines{"FileStart 0 0", "URLNotFound " + tls.url("/file/100"), "FileDone 0 0", "CopyDone"}));
+    EXPECT_FALSE(fs::exists(dir.path() / "100"));
+    EXPECT_EQ(tls.requestsLog(), "");
+}
+
+TEST(HttpDownloadMemory, StaysFlatWhateverTheSize)
+{
+    NginxServer nginx;
+    TempDir dir;
+    {
+        std::ofstream out(nginx.root() / "big.bin", std::ios::binary);
+        const std::string block = httpPattern(1 << 20);
+        for (int i = 0; i < 96; ++i)
+            out << block;
+    }
+    auto highWater = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1L;
+    };
+    // A small run first, so curl's one-time set-up is not counted.
+    TFetchEngine warm;
+    warm.Items.Add(TFetchItem{0, nginx.url("/big.bin"), dir.str(), "warm.bin"});
+    ASSERT_TRUE(runAndWait(warm));
+    fs::remove(dir.path() / "warm.bin");
+    const long before = highWater();
+    TFetchEngine engine;
+    engine.Items.Add(TFetchItem{0, nginx.url("/big.bin"), dir.str(), ""});
+    ASSERT_TRUE(runAndWait(engine));
+    EXPECT_TRUE(engine.Items.Get(0).Done);
+    EXPECT_EQ(fs::file_size(dir.path() / "big.bin"), 96u << 20);
+    EXPECT_LT(highWater() - before, 4 * 1024) << "KiB more at the high-water mark after 96 MiB";
+}
